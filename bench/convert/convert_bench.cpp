@@ -2,6 +2,11 @@
 //
 //   convert_bench SRC OUT SIZE FPS VCODEC VBITRATE ACODEC ABITRATE RATE CHANNELS
 //   convert_bench --print-vf SRC_W SRC_H SIZE FPS   (the picture chain the engine builds)
+//   convert_bench --print-vf SRC SIZE FPS           (the same for a file: its rotation, pixel
+//                                                    shape and interlacing as the engine sees them)
+//   convert_bench --print-tool-vf SRC SIZE FPS      (what the ffmpeg tool is given for the same
+//                                                    output: it turns a sideways picture upright
+//                                                    itself, before the chain)
 //
 // Prints "seconds=<wall time> result=<code>".
 
@@ -11,10 +16,66 @@
 #include <cstring>
 #include <string>
 
+#include "engines/converter/conversion.h"
 #include "engines/converter/converter.h"
 #include "engines/converter/filter_graph.h"
 
 using namespace rm::converter;
+
+namespace {
+
+// The chain for a file, from its first decoded picture as the converter's reader hands it on.
+int PrintFileChain(const char* path, const char* size, const char* fps, bool tool)
+{
+    AVFormatContext* ic = nullptr;
+    if (avformat_open_input(&ic, path, nullptr, nullptr) < 0 || avformat_find_stream_info(ic, nullptr) < 0)
+        return 1;
+    const AVCodec* codec = nullptr;
+    int vi = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (vi < 0)
+        return 1;
+    AVStream* st = ic->streams[vi];
+    AVCodecContext* dec = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(dec, st->codecpar);
+    if (avcodec_open2(dec, codec, nullptr) < 0)
+        return 1;
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* f = av_frame_alloc();
+    bool got = false;
+    while (!got && av_read_frame(ic, pkt) >= 0) {
+        if (pkt->stream_index == vi && avcodec_send_packet(dec, pkt) >= 0)
+            got = avcodec_receive_frame(dec, f) >= 0;
+        av_packet_unref(pkt);
+    }
+    if (!got) {
+        avcodec_send_packet(dec, nullptr);
+        got = avcodec_receive_frame(dec, f) >= 0;
+    }
+    if (!got)
+        return 1;
+    detail::TakeStreamShape(ic, st, f);
+    PictureSource src{f->width, f->height, f->sample_aspect_ratio.num, f->sample_aspect_ratio.den,
+                      detail::StreamRotation(st), detail::StreamSaysInterlaced(st) || f->interlaced_frame != 0};
+    if (tool) {
+        int turn = (src.Rotation % 360 + 360) % 360;
+        if (turn == 90 || turn == 270) {
+            std::swap(src.Width, src.Height);
+            std::swap(src.SarNum, src.SarDen);
+        }
+        src.Rotation = 0;
+    }
+    int w = std::atoi(size), h = std::atoi(std::strchr(size, 'x') + 1);
+    PictureTarget target{w, h, 0};
+    target.FrameRate = std::atof(fps);
+    std::printf("%s,format=yuv420p\n", VideoFilterDescription(PictureSettings{}, src, target).c_str());
+    av_frame_free(&f);
+    av_packet_free(&pkt);
+    avcodec_free_context(&dec);
+    avformat_close_input(&ic);
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -25,6 +86,10 @@ int main(int argc, char** argv)
         std::printf("fps=fps=%s,%s,format=yuv420p\n", argv[5], VideoFilterDescription(s, src, {w, h, 0}).c_str());
         return 0;
     }
+    if (argc == 5 && std::strcmp(argv[1], "--print-vf") == 0)
+        return PrintFileChain(argv[2], argv[3], argv[4], false);
+    if (argc == 5 && std::strcmp(argv[1], "--print-tool-vf") == 0)
+        return PrintFileChain(argv[2], argv[3], argv[4], true);
     if (argc != 11) {
         std::fprintf(stderr, "usage: convert_bench SRC OUT SIZE FPS VCODEC VBITRATE ACODEC ABITRATE RATE CHANNELS\n");
         return 2;
