@@ -1,8 +1,10 @@
 // One conversion through the project's converter engine, for bench/convert/run.sh.
 //
-//   convert_bench [--whole-size-scale] SRC OUT SIZE FPS VCODEC VBITRATE ACODEC ABITRATE RATE CHANNELS
+//   convert_bench [--whole-size-scale] [--one-chain] SRC OUT SIZE FPS VCODEC VBITRATE ACODEC ABITRATE RATE CHANNELS
 //                                                   (--whole-size-scale: no box reduction before
-//                                                    the scaler, the one-step chain to compare with)
+//                                                    the scaler, the one-step chain to compare with;
+//                                                    --one-chain: an HDR picture's tone mapping in
+//                                                    one chain, not in a copy per core)
 //   convert_bench --print-vf SRC_W SRC_H SIZE FPS   (the picture chain the engine builds)
 //   convert_bench --print-vf SRC SIZE FPS           (the same for a file: its rotation, pixel
 //                                                    shape and interlacing as the engine sees them)
@@ -98,10 +100,21 @@ int RunTimed(ConvertJob* job, const char* format)
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--whole-size-scale") == 0) {
-        setBoxReduction(false);
-        --argc;
-        ++argv;
+    // --whole-size-scale: every picture scaled at full size; --one-chain: one chain treats every
+    // picture (no copies of an HDR tone mapping). Both give the chains the engine had before.
+    for (bool more = true; more && argc > 1;) {
+        more = false;
+        if (std::strcmp(argv[1], "--whole-size-scale") == 0) {
+            setBoxReduction(false);
+            more = true;
+        } else if (std::strcmp(argv[1], "--one-chain") == 0) {
+            setParallelToneMapping(false);
+            more = true;
+        }
+        if (more) {
+            --argc;
+            ++argv;
+        }
     }
     if (argc == 6 && std::strcmp(argv[1], "--print-vf") == 0) {
         PictureSettings s;

@@ -133,9 +133,10 @@ for len in "${lengths[@]}"; do
   # competes, and cores (CPU s / wall s) tell how well each side keeps the processor busy.
   # ours_in_s: the same best run as the engine itself timed it, without starting the process and
   # loading the libraries (which the program does once, not for each conversion).
-  # ssim/psnr: ours and the one-step chain (every picture scaled at full size, as the engine did
-  # before its box reduction and as the tool is given) against the reference; "<" marks a source
-  # where ours is the lower.
+  # ssim/psnr: ours and the one-step chain (every picture scaled at full size and an HDR picture
+  # tone-mapped by one chain, as the engine did before its box reduction and its copies of the tone
+  # mapping, and as the tool is given) against the reference; "<" marks a source where ours is
+  # the lower.
   printf '%-20s %6s | %7s %8s %6s | %8s %10s | %5s %6s | %7s %9s | %9s | %8s %8s %6s %6s\n' source clip_s \
     ours_s ffmpeg_s ratio ours_cpu ffmpeg_cpu ours ffmpeg ours_MB ffmpeg_MB ours_in_s ours one-step ours one-step
   printf '%-20s %6s | %7s %8s %6s | %8s %10s | %12s | %7s %9s | %9s | %17s %13s\n' '' '' wall wall '' 'CPU s' 'CPU s' \
@@ -169,7 +170,7 @@ for len in "${lengths[@]}"; do
     # /usr/bin/time shows wall times to 10 ms: a run that short counts as 10 ms for the cores.
     cores_e=$(echo "$cpu_e / ($best_e + ($best_e == 0) * 0.01)" | bc -l)
     cores_f=$(echo "$cpu_f / ($best_f + ($best_f == 0) * 0.01)" | bc -l)
-    "$bin" --whole-size-scale "$src" "$work/one-step.flv" 480x360 25 flv1 800 mp3 64 44100 2 >/dev/null 2>&1 ||
+    "$bin" --whole-size-scale --one-chain "$src" "$work/one-step.flv" 480x360 25 flv1 800 mp3 64 44100 2 >/dev/null 2>&1 ||
       { echo "$name: the one-step chain failed" >&2; exit 1; }
     read -r ssim_e psnr_e < <(quality "$work/engine.flv" "$src" "$vf")
     read -r ssim_w psnr_w < <(quality "$work/one-step.flv" "$src" "$vf")

@@ -35,6 +35,7 @@ extern "C" {
 #include "engines/converter/converter.h"
 #include "engines/converter/converter_internal.h"
 #include "engines/converter/filter_graph.h"
+#include "engines/converter/frame_parallel_chain.h"
 #include "engines/converter/pipeline_queue.h"
 #include "engines/files/atomic_output.h"
 #include "engines/messages/result_codes.h"
@@ -151,6 +152,11 @@ private:
     int BuildAudioGraph(const AVFrame* f, AVRational tb, double segment);
     double CloseInput();
     int DrainVideoGraph();
+    // Hands a filtered picture (pts in `tb`) to the encoder stage.
+    int DeliverPicture(FramePtr f, AVRational tb);
+    // Takes the pictures the chain's copies have finished, in order: all of them when `all`,
+    // otherwise those done already and as many as keep the copies from running too far ahead.
+    int CollectCopies(bool all);
     int DrainAudioGraph();
     int WriteSilenceUntil(double seconds);
     void MaybeReportProgress(bool force);
@@ -196,6 +202,11 @@ private:
     AVFilterContext* m_asink = nullptr;
     int m_vgW = 0, m_vgH = 0, m_vgFmt = -1;
     int m_reduction = 1;  // block side each picture is box-reduced by before the video graph
+    // A chain that treats each picture on its own and is heavy (HDR tone mapping) runs in copies
+    // after the video graph (which then only deinterlaces and sets the rate); empty: none.
+    std::string m_copiesChain;
+    int m_copiesCount = 0;
+    FrameParallelChain m_copies;
     AVRational m_vgTb{1, 1};
     int m_agRate = 0, m_agFmt = -1, m_agChannels = 0;
     AVAudioFifo* m_fifo = nullptr;

@@ -22,10 +22,9 @@ int Conversion::BuildVideoGraph(const AVFrame* f, AVRational tb, ConvertInput* i
                       m_segmentInterlaced || f->interlaced_frame != 0};
     src.Mirror = m_segmentMirror;
     TakePictureColour(src, f);
-    // Tone-mapping a full-size HDR picture in floating point is by far the heaviest step of any
-    // chain: its filters work in slices on both cores while the decoder waits for the queue to
-    // drain. Elsewhere one thread suffices (the scaler has its own slices).
-    m_vgraph->nb_threads = IsHdr(src) ? 2 : 1;
+    m_vgraph->nb_threads = 1;
+    m_copies.Close();
+    m_copiesChain.clear();
     PictureTarget target{m_width, m_height, 0};
     target.ColorMatrix = m_outMatrix;
     target.FullRange = m_outFullRange;
@@ -62,9 +61,30 @@ int Conversion::BuildVideoGraph(const AVFrame* f, AVRational tb, ConvertInput* i
         desc += desc.empty() ? "thumbnail=n=30," : ",thumbnail=n=30,";
         src.Interlaced = false;
     }
-    desc += VideoFilterDescription(ps, src, target);
-    desc += ",format=";
-    desc += av_get_pix_fmt_name(m_pixfmt);
+    // Tone-mapping a full-size HDR picture in floating point is by far the heaviest step of any
+    // chain. Everything after the rate treats each picture on its own (old film's grain is the
+    // one exception: it moves from picture to picture), so copies of that part take the pictures
+    // in turn, one per core; the graph itself only weaves fields and sets the rate.
+    const bool copies = !m_job->IsThumbnail && IsHdr(src) && ps.Effect != kEffectOldFilm &&
+                        parallelToneMappingEnabled();
+    if (copies) {
+        desc = DeinterlaceDescription(src);
+        if (target.FrameRateNum > 0 && target.FrameRateDen > 0)
+            desc += (desc.empty() ? "fps=fps=" : ",fps=fps=") + std::to_string(target.FrameRateNum) + "/" +
+                    std::to_string(target.FrameRateDen);
+        if (desc.empty())
+            desc = "null";
+        PictureSource woven = src;
+        woven.Interlaced = false;
+        target.FrameRateNum = target.FrameRateDen = 0;
+        target.FrameRate = 0;
+        m_copiesChain = VideoFilterDescription(ps, woven, target) + ",format=" + av_get_pix_fmt_name(m_pixfmt);
+        m_copiesCount = std::clamp(int(std::thread::hardware_concurrency()), 2, 4);
+    } else {
+        desc += VideoFilterDescription(ps, src, target);
+        desc += ",format=";
+        desc += av_get_pix_fmt_name(m_pixfmt);
+    }
     if (ConfigureFilterChain(m_vgraph, m_vsrc, m_vsink, desc) < 0)
         return -1;
     m_vgW = f->width;
@@ -126,28 +146,68 @@ int Conversion::DrainVideoGraph()
     if (!m_vgraph)
         return 0;
     AVRational tb = av_buffersink_get_time_base(m_vsink);
-    const int64_t offsetPts = llround(m_offset / av_q2d(m_venc->time_base));
     while (!Stopped()) {
         FramePtr f = NewFrame();
         int err = av_buffersink_get_frame(m_vsink, f.get());
         if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
-            return 0;
+            return m_copiesChain.empty() ? 0 : CollectCopies(false);
         if (err < 0) {
             Fail(kResultEncodeFailed);
             return err;
         }
-        int64_t pts = f->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(f->pts, tb, m_venc->time_base);
-        pts += offsetPts;
-        f->pts = pts;
-        f->pict_type = AV_PICTURE_TYPE_NONE;
-        double endSec = (pts + 1) * av_q2d(m_venc->time_base);
-        if (!m_segmentHasAudio && m_aenc)
-            WriteSilenceUntil(std::isfinite(m_segment) ? std::min(endSec, m_offset + m_segment) : endSec);
-        m_lastVideoEnd = std::max(m_lastVideoEnd, endSec);
-        if (!m_filtered.push(FilteredPicture{std::move(f)}))
+        if (m_copiesChain.empty()) {
+            if (DeliverPicture(std::move(f), tb) < 0)
+                return -1;
+            continue;
+        }
+        if (!m_copies.IsOpen() && m_copies.Open(m_copiesCount, m_copiesChain, f.get(), tb) < 0) {
+            Fail(kResultEncodeFailed);
+            return -1;
+        }
+        if (!m_copies.Submit(f.get())) {
+            Fail(kResultEncodeFailed);
+            return -1;
+        }
+        if (CollectCopies(false) < 0)
             return -1;
     }
     return -1;
+}
+
+int Conversion::CollectCopies(bool all)
+{
+    if (!m_copies.IsOpen())
+        return 0;
+    std::vector<FrameParallelChain::Frame> done;
+    while (!Stopped()) {
+        // Two pictures per copy in flight: each copy has the next one at hand when it finishes.
+        const bool wait = all || m_copies.InFlight() > 2 * m_copiesCount;
+        const int r = m_copies.Receive(done, wait);
+        if (r < 0) {
+            Fail(kResultEncodeFailed);
+            return r;
+        }
+        if (r == 0)
+            return 0;
+        for (auto& f : done)
+            if (DeliverPicture(FramePtr(f.release()), m_copies.OutputTimeBase()) < 0)
+                return -1;
+    }
+    return -1;
+}
+
+int Conversion::DeliverPicture(FramePtr f, AVRational tb)
+{
+    const int64_t offsetPts = llround(m_offset / av_q2d(m_venc->time_base));
+    int64_t pts = f->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(f->pts, tb, m_venc->time_base);
+    pts += offsetPts;
+    f->pts = pts;
+    f->pict_type = AV_PICTURE_TYPE_NONE;
+    double endSec = (pts + 1) * av_q2d(m_venc->time_base);
+    if (!m_segmentHasAudio && m_aenc)
+        WriteSilenceUntil(std::isfinite(m_segment) ? std::min(endSec, m_offset + m_segment) : endSec);
+    m_lastVideoEnd = std::max(m_lastVideoEnd, endSec);
+    return m_filtered.push(FilteredPicture{std::move(f)}) ? 0 : -1;
 }
 
 int Conversion::DrainAudioGraph()
@@ -197,7 +257,7 @@ double Conversion::CloseInput()
     // made one at a time as they are drained, so holding a picture never piles frames up.
     if (m_vgraph) {
         av_buffersrc_close(m_vsrc, llround(end / av_q2d(m_vgTb)), 0);
-        if (DrainVideoGraph() < 0)
+        if (DrainVideoGraph() < 0 || CollectCopies(true) < 0)
             return -1;
     }
     if (m_agraph) {
@@ -229,6 +289,7 @@ void Conversion::FilterMain()
             m_segmentInterlaced = item.interlaced;
             m_currentInput = m_inputs[size_t(item.input)];
             m_inputIndex = item.input;
+            m_copies.Close();
             avfilter_graph_free(&m_vgraph);
             avfilter_graph_free(&m_agraph);
             if (m_aenc) {
@@ -249,7 +310,8 @@ void Conversion::FilterMain()
             if (!m_vgraph || f->width != m_vgW || f->height != m_vgH || f->format != m_vgFmt) {
                 if (m_vgraph) {
                     EndOfStream(m_vsrc);
-                    DrainVideoGraph();
+                    if (DrainVideoGraph() < 0 || CollectCopies(true) < 0)
+                        return;
                 }
                 if (BuildVideoGraph(f, item.timeBase, m_currentInput) < 0) {
                     Fail(kResultEncodeFailed);
@@ -308,6 +370,7 @@ void Conversion::FilterMain()
             if (m_aenc && WriteSilenceUntil(segEnd) < 0)
                 return;
             m_offset = segEnd;
+            m_copies.Close();
             avfilter_graph_free(&m_vgraph);
             avfilter_graph_free(&m_agraph);
             break;

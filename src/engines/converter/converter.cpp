@@ -769,6 +769,7 @@ void Conversion::Cleanup()
         (void)it;
     for (auto& it : m_filtered.drain())
         (void)it;
+    m_copies.Close();
     avfilter_graph_free(&m_vgraph);
     avfilter_graph_free(&m_agraph);
     avcodec_free_context(&m_venc);

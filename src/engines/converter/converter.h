@@ -127,6 +127,12 @@ void setLibraryLogging(bool verbose);
 void setBoxReduction(bool enabled);
 bool boxReductionEnabled();
 
+// An HDR picture's tone mapping, the heaviest chain, runs in one copy per core (up to four) that
+// take the pictures in turn (on by default). Off, one chain treats every picture, as a comparison
+// for benches and tests: the output is the same.
+void setParallelToneMapping(bool enabled);
+bool parallelToneMappingEnabled();
+
 // Frees a job, its inputs and the texts stored in them. Optional.
 void releaseMediaUIOption(ConvertJob* job);
 

@@ -918,12 +918,14 @@ int32_t ConvertWithFileSizeLimit(const std::string& src, const std::string& out,
     return WIFEXITED(status) && WEXITSTATUS(status) != 255 ? 10000 + WEXITSTATUS(status) : -1;
 }
 
-// Files in a folder, hidden ones too (a temporary file left behind would be one).
+// Files in a folder, hidden ones too (a temporary file left behind would be one); none when the
+// folder is not there.
 std::vector<std::string> FilesIn(const fs::path& dir)
 {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
     return names;
 }
 } // namespace
@@ -965,17 +967,16 @@ TEST(ConverterFailures, OutputFolderRemovedMidRunIsAFailure)
     fs::path dir = fs::path(FixtureDir()) / "removed_mid_run";
     fs::create_directories(dir);
     std::string out = (dir / "gone.flv").string();
-    // The engine polls the cancel query while it writes: the folder goes at the first poll.
+    // The engine polls the cancel query while it reads and writes (the source is opened while
+    // the output is prepared): the folder goes at the first poll that finds the temporary output
+    // open in it.
     static std::atomic<bool> removed{false};
     static fs::path victim;
     victim = dir;
     removed = false;
     ProgressHandle h{+[]() -> int32_t {
-                         if (!removed.exchange(true)) {
-                             // The temporary output is already open in it.
-                             EXPECT_EQ(FilesIn(victim).size(), 1u);
+                         if (!removed.load() && FilesIn(victim).size() == 1 && !removed.exchange(true))
                              fs::remove_all(victim);
-                         }
                          return 0;
                      },
                      nullptr};

@@ -26,6 +26,7 @@ extern "C" {
 #include "engines/converter/picture_reduction.h"
 #include "support/colour_fixtures.h"
 #include "support/media_fixture.h"
+#include "support/scaler_log.h"
 #include "support/source_fixtures.h"
 
 using namespace rm::converter;
@@ -193,56 +194,6 @@ TEST(BoxReduction, BlocksAreAveragedAndRounded)
 
 // ------------------------------------------------------------------ whole conversions
 
-// The input sizes the library's scalers were configured with, for scalers that change the size
-// (their "w:.. h:.. -> w:.. h:.." line), while a conversion runs.
-class ScalerSizes {
-public:
-    ScalerSizes()
-    {
-        std::lock_guard lock(s_mutex);
-        s_seen = &m_seen;
-        m_level = av_log_get_level();
-        av_log_set_level(AV_LOG_VERBOSE);
-        av_log_set_callback(&ScalerSizes::Log);
-    }
-    ~ScalerSizes()
-    {
-        std::lock_guard lock(s_mutex);
-        s_seen = nullptr;
-        av_log_set_level(m_level);
-        setLibraryLogging(false);
-    }
-    std::set<std::pair<int, int>> inputs() const
-    {
-        std::lock_guard lock(s_mutex);
-        return m_seen;
-    }
-
-private:
-    static void Log(void*, int level, const char* fmt, va_list args)
-    {
-        if (level > AV_LOG_VERBOSE)
-            return;
-        char line[512];
-        va_list copy;
-        va_copy(copy, args);
-        std::vsnprintf(line, sizeof line, fmt, copy);
-        va_end(copy);
-        const char* arrow = std::strstr(line, " -> w:");
-        int iw = 0, ih = 0, ow = 0, oh = 0;
-        // The scale filter's line names the pixel formats; pad's and others' do not.
-        if (!arrow || !std::strstr(line, " fmt:") || std::sscanf(line, "w:%d h:%d", &iw, &ih) != 2 || std::sscanf(arrow, " -> w:%d h:%d", &ow, &oh) != 2)
-            return;
-        std::lock_guard lock(s_mutex);
-        if (s_seen && (iw != ow || ih != oh))
-            s_seen->insert({iw, ih});
-    }
-    static inline std::mutex s_mutex;
-    static inline std::set<std::pair<int, int>>* s_seen = nullptr;
-    std::set<std::pair<int, int>> m_seen;
-    int m_level = AV_LOG_INFO;
-};
-
 struct JobDeleter {
     void operator()(ConvertJob* j) const { releaseMediaUIOption(j); }
 };
@@ -267,7 +218,7 @@ std::string ConvertSmall(const std::string& source, const std::string& name, boo
     setBoxReduction(reduce);
     int32_t rc;
     {
-        ScalerSizes sizes;
+        rmtest::ScalerSizes sizes;
         rc = converteToMedia(job.get(), "matroska", 0);
         scalerInputs = sizes.inputs();
     }
