@@ -25,6 +25,7 @@ extern "C" {
 #include "engines/converter/filter_graph.h"
 #include "engines/converter/picture_reduction.h"
 #include "support/colour_fixtures.h"
+#include "support/lossless_job.h"
 #include "support/media_fixture.h"
 #include "support/scaler_log.h"
 #include "support/source_fixtures.h"
@@ -194,26 +195,13 @@ TEST(BoxReduction, BlocksAreAveragedAndRounded)
 
 // ------------------------------------------------------------------ whole conversions
 
-struct JobDeleter {
-    void operator()(ConvertJob* j) const { releaseMediaUIOption(j); }
-};
-
 // Converts `source` to lossless 480x360 (exact pixels to compare), with or without the reduction;
 // returns the output path ("" on failure) and the scalers' input sizes.
 std::string ConvertSmall(const std::string& source, const std::string& name, bool reduce,
                          std::set<std::pair<int, int>>& scalerInputs)
 {
     const std::string out = rmtest::FixtureDir() + "/" + name + (reduce ? "-reduced" : "-whole") + ".mkv";
-    std::unique_ptr<ConvertJob, JobDeleter> job(createGroupMediaUIOption(nullptr, "matroska", 0));
-    auto set = [](char*& f, const char* v) {
-        std::free(f);
-        f = CopyText(v);
-    };
-    set(job->VideoCodec, "ffv1");
-    set(job->FrameSize, "480x360");
-    job->FrameRate = 25;
-    job->Filled = 1;
-    std::snprintf(job->OutputPath, sizeof job->OutputPath, "%s", out.c_str());
+    rmtest::ConvertJobPtr job = rmtest::LosslessSmallJob(out);
     createMediaUIOption(job.get(), source.c_str());
     setBoxReduction(reduce);
     int32_t rc;

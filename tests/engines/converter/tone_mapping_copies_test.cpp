@@ -20,6 +20,7 @@ extern "C" {
 
 #include "engines/converter/converter.h"
 #include "engines/converter/frame_parallel_chain.h"
+#include "support/lossless_job.h"
 #include "support/media_fixture.h"
 #include "support/scaler_log.h"
 #include "support/source_fixtures.h"
@@ -96,10 +97,6 @@ TEST(FrameParallelChain, AChainThatCannotBeMadeLeavesNothingRunning)
 
 // ------------------------------------------------------------------ whole conversions
 
-struct JobDeleter {
-    void operator()(ConvertJob* j) const { releaseMediaUIOption(j); }
-};
-
 // A phone's HDR clip: moving, 960x540 at 30 pictures a second, HEVC Main 10, BT.2020 and PQ
 // (or HLG), 2 s.
 std::string HdrClip(const std::string& transfer)
@@ -119,16 +116,7 @@ std::string ConvertJoined(const std::string& source, const std::string& name, bo
                           int& scalers)
 {
     const std::string out = rmtest::FixtureDir() + "/" + name + (copies ? "-copies" : "-one") + ".mkv";
-    std::unique_ptr<ConvertJob, JobDeleter> job(createGroupMediaUIOption(nullptr, "matroska", 0));
-    auto set = [](char*& f, const char* v) {
-        std::free(f);
-        f = CopyText(v);
-    };
-    set(job->VideoCodec, "ffv1");
-    set(job->FrameSize, "480x360");
-    job->FrameRate = 25;
-    job->Filled = 1;
-    std::snprintf(job->OutputPath, sizeof job->OutputPath, "%s", out.c_str());
+    rmtest::ConvertJobPtr job = rmtest::LosslessSmallJob(out);
     createMediaUIOption(job.get(), source.c_str())->ColorEffect = effect;
     ConvertInput* second = createMediaUIOption(job.get(), source.c_str());
     second->Start = 1;
