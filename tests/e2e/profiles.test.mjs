@@ -120,7 +120,16 @@ test('every profile\'s page plays from its web-ready output folder, offline', { 
               const poster = document.querySelector('.rm-twin .vjs-poster img');
               return !!poster && poster.src.endsWith('/clip.jpg') && !!document.querySelector('.rm-twin .vjs-control-bar');
             }), true);
-            await page.waitForFunction(() => document.querySelector('video').currentTime > 0.3, null, { timeout: 15000 });
+            await page.waitForFunction(() => document.querySelector('video').currentTime > 0.3, null, { timeout: 15000 })
+              .catch(async (e) => {
+                // Say where the video stands, so that a page that never starts tells why.
+                const state = await page.evaluate(() => {
+                  const v = document.querySelector('video');
+                  return v && { paused: v.paused, muted: v.muted, readyState: v.readyState, networkState: v.networkState,
+                    currentTime: v.currentTime, error: v.error && v.error.code, src: v.currentSrc };
+                });
+                throw new Error(`${e.message}; the video: ${JSON.stringify(state)}`);
+              });
             await assertMoves(page, 'video');
           } else {
             await page.waitForFunction(() => {
