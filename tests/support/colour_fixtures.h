@@ -60,17 +60,22 @@ inline std::string Card(const std::string& name, int w, int h, const std::string
                                    ",format=" + pixfmt + " " + codec + " -an");
 }
 
-// An HDR card: the 960x720 card in BT.2020 with PQ ("smpte2084") or HLG ("arib-std-b67"), 10-bit HEVC
-// tagged as phones tag it (stream and `colr`).
+// The ffmpeg arguments that turn a BT.709 input into a phone's HDR clip: BT.2020 with PQ
+// ("smpte2084") or HLG ("arib-std-b67"), 10-bit HEVC tagged as phones tag it (stream and `colr`),
+// no sound.
+inline std::string HdrEncoding(const std::string& transfer)
+{
+    return "-vf scale=out_color_matrix=bt709:out_range=tv,format=yuv444p,"
+           "zscale=tin=bt709:min=bt709:pin=bt709:rin=tv:t=" + transfer +
+           ":m=bt2020nc:p=bt2020:r=tv:npl=203,format=yuv420p10le"
+           " -c:v libx265 -preset ultrafast -x265-params log-level=error -color_primaries bt2020 -color_trc " +
+           transfer + " -colorspace bt2020nc -color_range tv -tag:v hvc1 -an";
+}
+
+// An HDR card: the 960x720 card as a phone's HDR clip (HdrEncoding).
 inline std::string HdrCard(const std::string& name, const std::string& transfer)
 {
-    return sources::Made(
-        name, CardInput(960, 720) +
-                  " -vf scale=out_color_matrix=bt709:out_range=tv,format=yuv444p,"
-                  "zscale=tin=bt709:min=bt709:pin=bt709:rin=tv:t=" + transfer +
-                  ":m=bt2020nc:p=bt2020:r=tv:npl=203,format=yuv420p10le"
-                  " -c:v libx265 -preset ultrafast -x265-params log-level=error -color_primaries bt2020 -color_trc " +
-                  transfer + " -colorspace bt2020nc -color_range tv -tag:v hvc1 -an");
+    return sources::Made(name, CardInput(960, 720) + " " + HdrEncoding(transfer));
 }
 
 // The tool's own tone-mapping of an HDR file (zscale + tonemap, Hable), scaled to w x h, RGB.

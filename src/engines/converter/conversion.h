@@ -46,13 +46,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kUnknown = std::numeric_limits<double>::infinity();
 
-struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
-
-inline FramePtr NewFrame() { return FramePtr(av_frame_alloc()); }
-
 struct ReaderItem {
     enum Kind { Video, Audio, InputBegin, InputEnd, End } kind = End;
     FramePtr frame;
@@ -203,9 +196,7 @@ private:
     int m_vgW = 0, m_vgH = 0, m_vgFmt = -1;
     int m_reduction = 1;  // block side each picture is box-reduced by before the video graph
     // A chain that treats each picture on its own and is heavy (HDR tone mapping) runs in copies
-    // after the video graph (which then only deinterlaces and sets the rate); empty: none.
-    std::string m_copiesChain;
-    int m_copiesCount = 0;
+    // after the video graph (which then only weaves fields and sets the rate); closed: none.
     FrameParallelChain m_copies;
     AVRational m_vgTb{1, 1};
     int m_agRate = 0, m_agFmt = -1, m_agChannels = 0;

@@ -14,18 +14,16 @@ using namespace rm::messages;
 
 int Conversion::BuildVideoGraph(const AVFrame* f, AVRational tb, ConvertInput* in)
 {
-    avfilter_graph_free(&m_vgraph);
-    m_vgraph = avfilter_graph_alloc();
     AVRational sar = f->sample_aspect_ratio.num > 0 ? f->sample_aspect_ratio : AVRational{1, 1};
     PictureSettings ps = PictureSettingsOf(*in);
     PictureSource src{f->width, f->height, sar.num, sar.den, m_segmentRotation,
                       m_segmentInterlaced || f->interlaced_frame != 0};
     src.Mirror = m_segmentMirror;
     TakePictureColour(src, f);
-    m_vgraph->nb_threads = 1;
     m_copies.Close();
-    m_copiesChain.clear();
-    PictureTarget target{m_width, m_height, 0};
+    PictureTarget target;
+    target.Width = m_width;
+    target.Height = m_height;
     target.ColorMatrix = m_outMatrix;
     target.FullRange = m_outFullRange;
     target.Background = m_job->BackgroundColor;
@@ -39,13 +37,6 @@ int Conversion::BuildVideoGraph(const AVFrame* f, AVRational tb, ConvertInput* i
         // two steps closer to an ideal filter than the one wide step ever was.
         target.ScaleFilter = "bicubic+accurate_rnd+full_chroma_int";
 
-    char args[256];
-    std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", src.Width,
-                  src.Height, f->format, tb.num, tb.den, sar.num, sar.den);
-    if (avfilter_graph_create_filter(&m_vsrc, avfilter_get_by_name("buffer"), "in", args, nullptr, m_vgraph) < 0 ||
-        avfilter_graph_create_filter(&m_vsink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
-                                     m_vgraph) < 0)
-        return -1;
     if (!m_job->IsThumbnail) {
         // The exact rate (NTSC rates are fractions).
         target.FrameRateNum = m_fps.num;
@@ -62,31 +53,33 @@ int Conversion::BuildVideoGraph(const AVFrame* f, AVRational tb, ConvertInput* i
         src.Interlaced = false;
     }
     // Tone-mapping a full-size HDR picture in floating point is by far the heaviest step of any
-    // chain. Everything after the rate treats each picture on its own (old film's grain is the
-    // one exception: it moves from picture to picture), so copies of that part take the pictures
-    // in turn, one per core; the graph itself only weaves fields and sets the rate.
+    // chain. What follows the weaving and the rate treats each picture on its own (old film's
+    // grain aside), so copies of that part take the pictures in turn, one per core, after a graph
+    // that only weaves fields and sets the rate.
     const bool copies = !m_job->IsThumbnail && IsHdr(src) && ps.Effect != kEffectOldFilm &&
                         parallelToneMappingEnabled();
+    const std::string format = std::string(",format=") + av_get_pix_fmt_name(m_pixfmt);
     if (copies) {
-        desc = DeinterlaceDescription(src);
-        if (target.FrameRateNum > 0 && target.FrameRateDen > 0)
-            desc += (desc.empty() ? "fps=fps=" : ",fps=fps=") + std::to_string(target.FrameRateNum) + "/" +
-                    std::to_string(target.FrameRateDen);
+        desc = TimingFilterDescription(src, target);
         if (desc.empty())
             desc = "null";
-        PictureSource woven = src;
-        woven.Interlaced = false;
-        target.FrameRateNum = target.FrameRateDen = 0;
-        target.FrameRate = 0;
-        m_copiesChain = VideoFilterDescription(ps, woven, target) + ",format=" + av_get_pix_fmt_name(m_pixfmt);
-        m_copiesCount = std::clamp(int(std::thread::hardware_concurrency()), 2, 4);
     } else {
-        desc += VideoFilterDescription(ps, src, target);
-        desc += ",format=";
-        desc += av_get_pix_fmt_name(m_pixfmt);
+        desc += VideoFilterDescription(ps, src, target) + format;
     }
-    if (ConfigureFilterChain(m_vgraph, m_vsrc, m_vsink, desc) < 0)
+    if (BuildFilterChain(m_vgraph, m_vsrc, m_vsink,
+                         BufferSourceArgs(src.Width, src.Height, f->format, tb.num, tb.den, sar.num, sar.den),
+                         desc) < 0)
         return -1;
+    if (copies) {
+        const AVRational outTb = av_buffersink_get_time_base(m_vsink);
+        const AVRational outSar = av_buffersink_get_sample_aspect_ratio(m_vsink);
+        const std::string args =
+            BufferSourceArgs(av_buffersink_get_w(m_vsink), av_buffersink_get_h(m_vsink),
+                             av_buffersink_get_format(m_vsink), outTb.num, outTb.den, outSar.num, outSar.den);
+        if (m_copies.Open(std::clamp(int(std::thread::hardware_concurrency()), 2, 4),
+                          PictureFilterDescription(ps, src, target) + format, args) < 0)
+            return -1;
+    }
     m_vgW = f->width;
     m_vgH = f->height;
     m_vgFmt = f->format;
@@ -150,19 +143,15 @@ int Conversion::DrainVideoGraph()
         FramePtr f = NewFrame();
         int err = av_buffersink_get_frame(m_vsink, f.get());
         if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
-            return m_copiesChain.empty() ? 0 : CollectCopies(false);
+            return CollectCopies(false);
         if (err < 0) {
             Fail(kResultEncodeFailed);
             return err;
         }
-        if (m_copiesChain.empty()) {
+        if (!m_copies.IsOpen()) {
             if (DeliverPicture(std::move(f), tb) < 0)
                 return -1;
             continue;
-        }
-        if (!m_copies.IsOpen() && m_copies.Open(m_copiesCount, m_copiesChain, f.get(), tb) < 0) {
-            Fail(kResultEncodeFailed);
-            return -1;
         }
         if (!m_copies.Submit(f.get())) {
             Fail(kResultEncodeFailed);
@@ -178,10 +167,10 @@ int Conversion::CollectCopies(bool all)
 {
     if (!m_copies.IsOpen())
         return 0;
-    std::vector<FrameParallelChain::Frame> done;
+    std::vector<FramePtr> done;
     while (!Stopped()) {
         // Two pictures per copy in flight: each copy has the next one at hand when it finishes.
-        const bool wait = all || m_copies.InFlight() > 2 * m_copiesCount;
+        const bool wait = all || m_copies.InFlight() > 2 * m_copies.Copies();
         const int r = m_copies.Receive(done, wait);
         if (r < 0) {
             Fail(kResultEncodeFailed);
@@ -190,7 +179,7 @@ int Conversion::CollectCopies(bool all)
         if (r == 0)
             return 0;
         for (auto& f : done)
-            if (DeliverPicture(FramePtr(f.release()), m_copies.OutputTimeBase()) < 0)
+            if (DeliverPicture(std::move(f), m_copies.OutputTimeBase()) < 0)
                 return -1;
     }
     return -1;

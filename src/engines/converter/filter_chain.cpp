@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 extern "C" {
@@ -40,6 +41,34 @@ int ConfigureFilterChain(AVFilterGraph* graph, AVFilterContext* src, AVFilterCon
     if (err < 0)
         return err;
     return avfilter_graph_config(graph, nullptr);
+}
+
+std::string BufferSourceArgs(int width, int height, int format, int timeBaseNum, int timeBaseDen, int sarNum,
+                             int sarDen)
+{
+    if (sarNum <= 0 || sarDen <= 0)
+        sarNum = sarDen = 1;
+    char args[256];
+    std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", width, height,
+                  format, timeBaseNum, timeBaseDen, sarNum, sarDen);
+    return args;
+}
+
+int BuildFilterChain(AVFilterGraph*& graph, AVFilterContext*& src, AVFilterContext*& sink, const std::string& args,
+                     const std::string& chain, int threads)
+{
+    avfilter_graph_free(&graph);
+    if (!(graph = avfilter_graph_alloc()))
+        return AVERROR(ENOMEM);
+    graph->nb_threads = threads;
+    int err = avfilter_graph_create_filter(&src, avfilter_get_by_name("buffer"), "in", args.c_str(), nullptr, graph);
+    if (err >= 0)
+        err = avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph);
+    if (err >= 0)
+        err = ConfigureFilterChain(graph, src, sink, chain);
+    if (err < 0)
+        avfilter_graph_free(&graph);
+    return err;
 }
 
 bool FieldOrderSaysInterlaced(int fieldOrder)

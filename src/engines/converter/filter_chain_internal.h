@@ -16,6 +16,16 @@ namespace rm::converter {
 
 struct PictureSource;
 
+// The buffer source's arguments for pictures of this size and pixel format (an AVPixelFormat),
+// with times in `timeBase`; a pixel shape that is not set is square.
+std::string BufferSourceArgs(int width, int height, int format, int timeBaseNum, int timeBaseDen, int sarNum,
+                             int sarDen);
+
+// A graph buffer ("in", made with `args`) -> `chain` -> buffersink ("out"), its filters working
+// in `threads` threads. Returns 0 or a negative FFmpeg error (the graph is freed then).
+int BuildFilterChain(AVFilterGraph*& graph, AVFilterContext*& src, AVFilterContext*& sink, const std::string& args,
+                     const std::string& chain, int threads = 1);
+
 // Parses `chain` between `src` (its input "in") and `sink` (its output "out") and configures the
 // graph. Returns 0 or a negative FFmpeg error.
 int ConfigureFilterChain(AVFilterGraph* graph, AVFilterContext* src, AVFilterContext* sink,

@@ -372,8 +372,7 @@ std::string DeinterlaceDescription(const PictureSource& src)
     return "bwdif=mode=send_frame:parity=auto:deint=interlaced";
 }
 
-std::string VideoFilterDescription(const PictureSettings& s, const PictureSource& shown,
-                                   const PictureTarget& target)
+std::string TimingFilterDescription(const PictureSource& shown, const PictureTarget& target)
 {
     std::string chain;
     // Fields are woven back into pictures before anything moves or drops them.
@@ -383,6 +382,21 @@ std::string VideoFilterDescription(const PictureSettings& s, const PictureSource
         Append(chain, Fmt("fps=fps=%d/%d", target.FrameRateNum, target.FrameRateDen));
     else if (target.FrameRate > 0)
         Append(chain, Fmt("fps=fps=%.6g", target.FrameRate));
+    return chain;
+}
+
+std::string VideoFilterDescription(const PictureSettings& s, const PictureSource& shown,
+                                   const PictureTarget& target)
+{
+    std::string chain = TimingFilterDescription(shown, target);
+    Append(chain, PictureFilterDescription(s, shown, target));
+    return chain;
+}
+
+std::string PictureFilterDescription(const PictureSettings& s, const PictureSource& shown,
+                                     const PictureTarget& target)
+{
+    std::string chain;
     const PictureSource src = Upright(shown);
     CropRect c = EffectiveCrop(s, src);
     // The source as a player shows it (HDR tone-mapped, transparency laid over the background),

@@ -151,9 +151,20 @@ bool FieldOrderFromContainer(int codecId);
 std::string DeinterlaceDescription(const PictureSource& src);
 
 // The whole video chain: deinterlacing, constant frame rate when asked for, crop, effects,
-// scaling and padding to the target, square pixels. Never empty.
+// scaling and padding to the target, square pixels. Never empty. It is the two parts below, one
+// after the other.
 std::string VideoFilterDescription(const PictureSettings& s, const PictureSource& src,
                                    const PictureTarget& target);
+
+// The steps that decide which pictures there are and when: fields woven, the rate set ("" when
+// neither is needed). They look at the pictures before and after.
+std::string TimingFilterDescription(const PictureSource& src, const PictureTarget& target);
+
+// Everything after them: the source's look, turn, crop, effects, scale, bars, square pixels, the
+// output's colours. Each picture is treated on its own, except that old film's grain moves from
+// picture to picture. Never empty.
+std::string PictureFilterDescription(const PictureSettings& s, const PictureSource& src,
+                                     const PictureTarget& target);
 
 // The sound chain for a volume of 0..510 (255 unchanged). Never empty ("anull" when unchanged).
 std::string AudioFilterDescription(int volume);

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 
 extern "C" {
 #include <libavfilter/avfilter.h>
@@ -24,35 +23,18 @@ bool parallelToneMappingEnabled() { return g_parallelToneMapping.load(); }
 
 FrameParallelChain::~FrameParallelChain() { Close(); }
 
-int FrameParallelChain::Open(int copies, const std::string& chain, const AVFrame* first, AVRational tb)
+int FrameParallelChain::Open(int copies, const std::string& chain, const std::string& bufferArgs)
 {
     Close();
-    const AVRational sar = first->sample_aspect_ratio.num > 0 ? first->sample_aspect_ratio : AVRational{1, 1};
-    char args[256];
-    std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", first->width,
-                  first->height, first->format, tb.num, tb.den, sar.num, sar.den);
     for (int i = 0; i < copies; ++i) {
         auto c = std::make_unique<Copy>();
-        c->graph = avfilter_graph_alloc();
-        if (!c->graph) {
-            Close();
-            return AVERROR(ENOMEM);
-        }
         // Each copy has a core of its own: its filters work in one piece.
-        c->graph->nb_threads = 1;
-        int err = avfilter_graph_create_filter(&c->src, avfilter_get_by_name("buffer"), "in", args, nullptr, c->graph);
-        if (err >= 0)
-            err = avfilter_graph_create_filter(&c->sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
-                                               c->graph);
-        if (err >= 0)
-            err = ConfigureFilterChain(c->graph, c->src, c->sink, chain);
-        if (err < 0) {
-            avfilter_graph_free(&c->graph);
+        if (const int err = BuildFilterChain(c->graph, c->src, c->sink, bufferArgs, chain); err < 0) {
             Close();
             return err;
         }
         // Two pictures waiting per copy: the copy never waits for the next while one is handed in.
-        c->in = std::make_unique<BoundedQueue<Frame>>(2);
+        c->in = std::make_unique<BoundedQueue<FramePtr>>(2);
         c->out = std::make_unique<BoundedQueue<Result>>(4);
         m_copies.push_back(std::move(c));
     }
@@ -64,18 +46,18 @@ int FrameParallelChain::Open(int copies, const std::string& chain, const AVFrame
 
 void FrameParallelChain::Work(Copy* c)
 {
-    Frame f;
+    FramePtr f;
     for (;;) {
         auto r = c->in->pop(f, std::chrono::milliseconds(1000));
-        if (r == BoundedQueue<Frame>::Pop::Timeout)
+        if (r == BoundedQueue<FramePtr>::Pop::Timeout)
             continue;
-        if (r == BoundedQueue<Frame>::Pop::Aborted)
+        if (r == BoundedQueue<FramePtr>::Pop::Aborted)
             return;
         Result result;
         result.error = av_buffersrc_add_frame_flags(c->src, f.get(), 0);
         f.reset();
         while (result.error >= 0) {
-            Frame o(av_frame_alloc());
+            FramePtr o = NewFrame();
             if (!o) {
                 result.error = AVERROR(ENOMEM);
                 break;
@@ -97,7 +79,7 @@ bool FrameParallelChain::Submit(const AVFrame* f)
 {
     if (m_copies.empty() || m_failed)
         return false;
-    Frame ref(av_frame_clone(f));
+    FramePtr ref(av_frame_clone(f));
     if (!ref)
         return false;
     Copy& c = *m_copies[size_t(m_submitted % (long long)m_copies.size())];
@@ -107,7 +89,7 @@ bool FrameParallelChain::Submit(const AVFrame* f)
     return true;
 }
 
-int FrameParallelChain::Receive(std::vector<Frame>& out, bool wait)
+int FrameParallelChain::Receive(std::vector<FramePtr>& out, bool wait)
 {
     out.clear();
     if (m_failed)

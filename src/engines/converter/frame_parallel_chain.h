@@ -11,10 +11,10 @@
 #include <vector>
 
 extern "C" {
-#include <libavutil/frame.h>
 #include <libavutil/rational.h>
 }
 
+#include "engines/converter/frame_ptr.h"
 #include "engines/converter/pipeline_queue.h"
 
 struct AVFilterGraph;
@@ -24,20 +24,17 @@ namespace rm::converter {
 
 class FrameParallelChain {
 public:
-    struct FrameFree {
-        void operator()(AVFrame* f) const { av_frame_free(&f); }
-    };
-    using Frame = std::unique_ptr<AVFrame, FrameFree>;
-
     FrameParallelChain() = default;
     ~FrameParallelChain();
     FrameParallelChain(const FrameParallelChain&) = delete;
     FrameParallelChain& operator=(const FrameParallelChain&) = delete;
 
-    // Makes `copies` copies of `chain` for pictures shaped like `first` with time base `tb`, and
-    // starts their threads. Returns 0 or a negative FFmpeg error (nothing is left running then).
-    int Open(int copies, const std::string& chain, const AVFrame* first, AVRational tb);
+    // Makes `copies` copies of `chain`, each fed by a buffer source made with `bufferArgs`
+    // (BufferSourceArgs), and starts their threads. Returns 0 or a negative FFmpeg error (nothing
+    // is left running then).
+    int Open(int copies, const std::string& chain, const std::string& bufferArgs);
     bool IsOpen() const { return !m_copies.empty(); }
+    int Copies() const { return int(m_copies.size()); }
     // The time base of the pictures given back.
     AVRational OutputTimeBase() const { return m_outTb; }
 
@@ -49,20 +46,20 @@ public:
     // otherwise gives them only when that copy is already done. Returns 1 with results, 0 when
     // nothing is waiting (or, without `wait`, not done yet), a negative FFmpeg error when a copy
     // failed or the chain was aborted.
-    int Receive(std::vector<Frame>& out, bool wait);
+    int Receive(std::vector<FramePtr>& out, bool wait);
     // Stops every copy and waits for its thread; pictures still in flight are dropped.
     void Close();
 
 private:
     struct Result {
-        std::vector<Frame> frames;
+        std::vector<FramePtr> frames;
         int error = 0;
     };
     struct Copy {
         AVFilterGraph* graph = nullptr;
         AVFilterContext* src = nullptr;
         AVFilterContext* sink = nullptr;
-        std::unique_ptr<BoundedQueue<Frame>> in;
+        std::unique_ptr<BoundedQueue<FramePtr>> in;
         std::unique_ptr<BoundedQueue<Result>> out;
         std::thread thread;
     };

@@ -67,30 +67,15 @@ namespace {
 // The buffer source's arguments for pictures like `frame`.
 std::string BufferArgs(const AVFrame* frame)
 {
-    AVRational sar = frame->sample_aspect_ratio;
-    if (sar.num <= 0 || sar.den <= 0)
-        sar = AVRational{1, 1};
-    char args[256];
-    std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/1000:pixel_aspect=%d/%d",
-                  frame->width, frame->height, frame->format, sar.num, sar.den);
-    return args;
+    return converter::BufferSourceArgs(frame->width, frame->height, frame->format, 1, 1000,
+                                       frame->sample_aspect_ratio.num, frame->sample_aspect_ratio.den);
 }
 
 // A one-thread graph buffer -> filters -> sink; false (graph freed) on failure.
 bool BuildChain(AVFilterGraph*& graph, AVFilterContext*& src, AVFilterContext*& sink, const std::string& args,
                 const std::string& filters)
 {
-    avfilter_graph_free(&graph);
-    if (!(graph = avfilter_graph_alloc()))
-        return false;
-    graph->nb_threads = 1;
-    if (avfilter_graph_create_filter(&src, avfilter_get_by_name("buffer"), "in", args.c_str(), nullptr, graph) < 0 ||
-        avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph) < 0 ||
-        converter::ConfigureFilterChain(graph, src, sink, filters) < 0) {
-        avfilter_graph_free(&graph);
-        return false;
-    }
-    return true;
+    return converter::BuildFilterChain(graph, src, sink, args, filters) >= 0;
 }
 
 // Runs one picture through a built chain and returns what comes out for it (the caller frees it),

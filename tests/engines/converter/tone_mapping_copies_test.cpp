@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +21,10 @@ extern "C" {
 }
 
 #include "engines/converter/converter.h"
+#include "engines/converter/filter_chain_internal.h"
 #include "engines/converter/frame_parallel_chain.h"
+#include "engines/messages/result_codes.h"
+#include "support/colour_fixtures.h"
 #include "support/lossless_job.h"
 #include "support/media_fixture.h"
 #include "support/scaler_log.h"
@@ -29,9 +34,12 @@ using namespace rm::converter;
 
 namespace {
 
-FrameParallelChain::Frame GreyFrame(int value, int64_t pts)
+// The buffer arguments of the grey pictures below.
+const std::string kGreyArgs = BufferSourceArgs(64, 48, AV_PIX_FMT_GRAY8, 1, 25, 1, 1);
+
+FramePtr GreyFrame(int value, int64_t pts)
 {
-    FrameParallelChain::Frame f(av_frame_alloc());
+    FramePtr f = NewFrame();
     f->format = AV_PIX_FMT_GRAY8;
     f->width = 64;
     f->height = 48;
@@ -50,14 +58,13 @@ TEST(FrameParallelChain, GivesEveryPictureBackInItsOrder)
 {
     for (int copies : {2, 3}) {
         SCOPED_TRACE(copies);
-        auto first = GreyFrame(0, 0);
-        ASSERT_TRUE(first);
         FrameParallelChain chain;
-        ASSERT_EQ(chain.Open(copies, "boxblur=2,scale=32:24", first.get(), {1, 25}), 0);
+        ASSERT_EQ(chain.Open(copies, "boxblur=2,scale=32:24", kGreyArgs), 0);
+        EXPECT_EQ(chain.Copies(), copies);
         EXPECT_EQ(chain.OutputTimeBase().den, 25);
         std::vector<int64_t> pts;
         std::vector<int> values;
-        std::vector<FrameParallelChain::Frame> done;
+        std::vector<FramePtr> done;
         auto take = [&](bool wait) {
             int r;
             while ((r = chain.Receive(done, wait)) == 1)
@@ -88,10 +95,10 @@ TEST(FrameParallelChain, AChainThatCannotBeMadeLeavesNothingRunning)
 {
     auto first = GreyFrame(0, 0);
     FrameParallelChain chain;
-    EXPECT_LT(chain.Open(2, "scale=32:24,no_such_filter", first.get(), {1, 25}), 0);
+    EXPECT_LT(chain.Open(2, "scale=32:24,no_such_filter", kGreyArgs), 0);
     EXPECT_FALSE(chain.IsOpen());
     EXPECT_FALSE(chain.Submit(first.get()));
-    std::vector<FrameParallelChain::Frame> done;
+    std::vector<FramePtr> done;
     EXPECT_EQ(chain.Receive(done, true), 0);
 }
 
@@ -101,12 +108,8 @@ TEST(FrameParallelChain, AChainThatCannotBeMadeLeavesNothingRunning)
 // (or HLG), 2 s.
 std::string HdrClip(const std::string& transfer)
 {
-    return rmtest::sources::Made(
-        "moving-" + transfer + ".mp4",
-        "-f lavfi -i testsrc2=s=960x540:r=30:d=2 -vf zscale=tin=bt709:min=bt709:pin=bt709:rin=tv:t=" + transfer +
-            ":m=bt2020nc:p=bt2020:r=tv:npl=203,format=yuv420p10le -c:v libx265 -preset ultrafast "
-            "-x265-params log-level=error -color_primaries bt2020 -color_trc " + transfer +
-            " -colorspace bt2020nc -tag:v hvc1 -an");
+    return rmtest::sources::Made("moving-" + transfer + ".mp4",
+                                 "-f lavfi -i testsrc2=s=960x540:r=30:d=2 " + rmtest::colour::HdrEncoding(transfer));
 }
 
 // Joins the clip with its own second half (two inputs, so each input's end is flushed) into
@@ -209,6 +212,36 @@ TEST(ToneMappingCopies, HdrPicturesComeOutAsOneChainMakesThem)
         else
             EXPECT_EQ(Count(a), Count(b));
     }
+}
+
+// A run cancelled while the copies are at work stops, with nothing under the output's name: no
+// copy is left running or waiting.
+TEST(ToneMappingCopies, ACancelMidRunStopsEveryCopy)
+{
+    const std::string clip = HdrClip("smpte2084");
+    ASSERT_FALSE(clip.empty());
+    // The user cancels once the output has reached half a second: the copies are running then.
+    static std::atomic<int32_t> cancel{0};
+    struct CancelMidRun : rm::MessageSink {
+        void post(uint32_t, intptr_t wparam, intptr_t) override
+        {
+            const auto* p = reinterpret_cast<const ConvertProgress*>(wparam);
+            if (p && p->Position >= 0.5)
+                cancel = 1;
+        }
+    } sink;
+    cancel = 0;
+    ProgressHandle h{+[]() -> int32_t { return cancel.load(); }, &sink};
+    const std::string out = rmtest::FixtureDir() + "/cancelled-copies.mkv";
+    rmtest::ConvertJobPtr job = rmtest::LosslessSmallJob(out);
+    createMediaUIOption(job.get(), clip.c_str());
+    createMediaUIOption(job.get(), clip.c_str());
+    setProgressHandle(&h);
+    const int32_t rc = converteToMedia(job.get(), "matroska", 0);
+    setProgressHandle(nullptr);
+    EXPECT_EQ(cancel.load(), 1) << "the run ended before it could be cancelled";
+    EXPECT_EQ(rc, rm::messages::kResultCancelled);
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 } // namespace
